@@ -105,7 +105,7 @@ inline CVariable** StartLocalNodes(int depth, int32_t slots) {
     if (g_localNodes.size() <= size_t(depth) || g_localNodes[size_t(depth)].size() < size_t(slots)) [[unlikely]]
         GrowLocalNodes(depth, slots);
     CVariable** nodes = g_localNodes[size_t(depth)].data();
-    std::fill_n(nodes, slots, nullptr);
+    if (slots > 0) std::fill_n(nodes, slots, nullptr);  // most scripts name no locals
     return nodes;
 }
 
@@ -269,9 +269,6 @@ void RaiseError(Frame& f, const char* format, ...) {
     }
     Code_ShowError(report, true);
 }
-
-// argument0 .. argument15 have consecutive built-in ids from here.
-constexpr int32_t kArgument0Id = 2;
 
 // Value moves and real stores written out here, so that the sixteen argument slots a
 // script call saves and restores, mostly empty reals, cost no calls.
@@ -756,23 +753,44 @@ bool Run(const RunEntry& entry, CInstance* self, CInstance* other, CValue* resul
         &&op_local_op_k_pop_local_mul,
         &&op_local_index_push,
         &&op_local_index_pop,
+        &&op_arg_cmp_k_branch_slt,
+        &&op_arg_cmp_k_branch_sle,
+        &&op_arg_cmp_k_branch_seq,
+        &&op_arg_cmp_k_branch_sne,
+        &&op_arg_cmp_k_branch_sge,
+        &&op_arg_cmp_k_branch_sgt,
+        &&op_arg_op_k_add,
+        &&op_arg_op_k_sub,
+        &&op_arg_op_k_mul,
+        &&op_arg_op_k_div,
+        &&op_arg_op_k_mod,
+        &&op_real_op_add,
+        &&op_real_op_sub,
+        &&op_real_op_mul,
+        &&op_real_op_div,
+        &&op_real_op_mod,
+        &&op_real_cmp_slt,
+        &&op_real_cmp_sle,
+        &&op_real_cmp_seq,
+        &&op_real_cmp_sne,
+        &&op_real_cmp_sge,
+        &&op_real_cmp_sgt,
     };
     static_assert(sizeof kTable / sizeof kTable[0] == hCount);
 
     // The hot state lives in locals (registers); the frame gets a copy whenever a
-    // helper needs it.
+    // helper needs it. `in` is the record running; the frame's pc is the index after it.
     VMSlot* sp = f.sp;
     int64_t used = f.used;
-    int32_t pc = f.pc;
     const VMInst* insts = f.insts;
-#define SAVE() (f.sp = sp, f.used = used, f.pc = pc, f.insts = insts)
-#define LOAD() (sp = f.sp, used = f.used, pc = f.pc, insts = f.insts)
+#define SAVE() (f.sp = sp, f.used = used, f.pc = int32_t(in - insts) + 1, f.insts = insts)
+#define LOAD() (sp = f.sp, used = f.used, insts = f.insts, in = insts + f.pc - 1)
 #define RAISE(...)                  \
     do {                            \
         SAVE();                     \
         RaiseError(f, __VA_ARGS__); \
     } while (0)
-    const VMInst* in = nullptr;
+    const VMInst* in = insts + f.pc - 1;  // before the first: nothing has run yet
     const bool tracing = VM_Settings().instructionTrace;
     const bool callTrace = VM_Settings().callTrace;
     // Tracing dispatches every instruction to the trace first, so the plain loop has
@@ -808,9 +826,11 @@ bool Run(const RunEntry& entry, CInstance* self, CInstance* other, CValue* resul
 
 #define DISPATCH()                \
     do {                          \
-        in = &insts[pc++];        \
+        ++in;                     \
         goto* table[in->handler]; \
     } while (0)
+    // Jumps to the record at an index: the next dispatch runs it.
+#define SET_NEXT(INDEX) (in = insts + (INDEX)-1)
     // After a jump backwards: the dispatch for the stretch that begins there.
 #define JUMP_CHECK(BOUND)                                                                       \
     do {                                                                                        \
@@ -842,7 +862,7 @@ grow:
     EnsureSlots(f);
     LOAD();
     if (uint32_t(used) > g_deepestStack) g_deepestStack = uint32_t(used);
-    in = &insts[pc++];
+    ++in;
     if (!tracing) goto* kTable[in->plain];
     goto trace;
 
@@ -850,13 +870,13 @@ grow:
     // trace, then the plain handler.
 check:
     if (used > growAt) [[unlikely]] {
-        --pc;
+        --in;  // the frame's pc names this instruction while the stack grows
         goto grow;
     }
     goto* kTable[in->plain];
 trace_check:
     if (used > growAt) {
-        --pc;
+        --in;
         goto grow;
     }
 
@@ -1266,8 +1286,8 @@ op_popz : {
 }
 
 op_b:
-    pc = in->a;
     JUMP_CHECK(in->c);
+    SET_NEXT(in->a);
     DISPATCH();
 op_bt : {
     VMSlot& s = *--sp;
@@ -1275,8 +1295,8 @@ op_bt : {
     bool truth = s.type == eVM_Bool ? s.Truth() : s.type == eVM_Double ? s.d > 0.5 : (s.b & 0xFF) != 0;
     ReleaseSlot(s);
     if (truth) {
-        pc = in->a;
         JUMP_CHECK(in->c);
+        SET_NEXT(in->a);
     }
     DISPATCH();
 }
@@ -1286,8 +1306,8 @@ op_bf : {
     bool truth = s.type == eVM_Bool ? s.Truth() : s.type == eVM_Double ? s.d > 0.5 : (s.b & 0xFF) != 0;
     ReleaseSlot(s);
     if (!truth) {
-        pc = in->a;
         JUMP_CHECK(in->c);
+        SET_NEXT(in->a);
     }
     DISPATCH();
 }
@@ -1312,8 +1332,8 @@ op_pushenv : {
     bool runs = PushEnvironment(f, target);
     LOAD();
     if (!runs) {
-        pc = in->a;
         JUMP_CHECK(in->c);
+        SET_NEXT(in->a);
     }
     DISPATCH();
 }
@@ -1322,8 +1342,8 @@ op_popenv : {
     bool again = PopEnvironment(f, false);
     LOAD();
     if (again) {
-        pc = in->a;
         JUMP_CHECK(in->c);
+        SET_NEXT(in->a);
     }
     DISPATCH();
 }
@@ -1369,7 +1389,7 @@ op_call : {
         }
         // Slots from n on were left empty by the moves above.
         sp -= n;
-        rec.pc = pc;
+        rec.pc = int32_t(in - insts) + 1;
         rec.self = f.self;
         rec.other = f.other;
         rec.program = f.program;
@@ -1385,7 +1405,7 @@ op_call : {
         table = used + target->growth > growAt ? slowTable : fastTable;
         f.program = target;
         insts = target->insts.data();
-        pc = 0;
+        SET_NEXT(0);
         f.debug = script->programDebug;
         f.name = script->programName;
         f.debuggerLine = 0;
@@ -1431,8 +1451,17 @@ op_call : {
 
 op_ret:
     if (f.callDepth == 0) goto done;
-    retValue = sp > f.base ? sp[-1] : VMSlot::Real(0);
-    if (sp > f.base) --sp;
+    // Field by field, as at the push below: the item's parts were just written by
+    // separate stores, and one wide load across them would wait for both.
+    if (sp > f.base) {
+        --sp;
+        retValue.type = sp->type;
+        retValue.kind = sp->kind;
+        retValue.str = sp->str;
+        retValue.l = sp->l;
+    } else {
+        retValue = VMSlot::Real(0);
+    }
     goto script_return;
 op_exit:
     if (f.callDepth == 0) goto done;
@@ -1443,12 +1472,12 @@ script_return : {
     VMSlot* keep = f.base + rec.slotBase;
     while (sp > keep) ReleaseSlot(*--sp);
     --f.callDepth;
-    pc = rec.pc;
     table = rec.table;
     f.self = rec.self;
     f.other = rec.other;
     f.program = rec.program;
     insts = rec.program->insts.data();
+    SET_NEXT(rec.pc);
     f.debug = rec.debug;
     f.name = rec.name;
     f.debuggerLine = rec.debuggerLine;
@@ -1473,10 +1502,10 @@ script_return : {
 #define FUSED_BRANCH(TRUTH)                    \
     do {                                       \
         if ((TRUTH) == (in[3].plain == hBt)) { \
-            pc = in[3].a;                      \
             JUMP_CHECK(in[3].c);               \
+            SET_NEXT(in[3].a);                 \
         } else {                               \
-            pc += 3;                           \
+            in += 3;                           \
         }                                      \
         DISPATCH();                            \
     } while (0)
@@ -1508,9 +1537,24 @@ script_return : {
     LOCAL_CMP_LOCAL_BRANCH(op_local_cmp_local_branch_sne, kOpSne)
     LOCAL_CMP_LOCAL_BRANCH(op_local_cmp_local_branch_sge, kOpSge)
     LOCAL_CMP_LOCAL_BRANCH(op_local_cmp_local_branch_sgt, kOpSgt)
+// argumentN holding a real, as the push would read it (clearing the index error flag).
+#define ARG_CMP_K_BRANCH(LABEL, OPCODE)                                     \
+    LABEL : {                                                               \
+        const CValue& arg = arguments[in->a - kArgument0Id];                \
+        if (arg.kind != CValue::kReal) goto* kTable[in->plain];             \
+        game.indexError = false;                                            \
+        FUSED_BRANCH(CompareReals(OPCODE, arg.val - in[1].k.d));            \
+    }
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_slt, kOpSlt)
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_sle, kOpSle)
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_seq, kOpSeq)
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_sne, kOpSne)
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_sge, kOpSge)
+    ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_sgt, kOpSgt)
 #undef FUSED_BRANCH
 #undef LOCAL_CMP_K_BRANCH
 #undef LOCAL_CMP_LOCAL_BRANCH
+#undef ARG_CMP_K_BRANCH
 // The arithmetic ones come once per operation, so each folds its operation in.
 #define LOCAL_OP_K(LABEL, OPCODE)                                                                                 \
     LABEL : {                                                                                                     \
@@ -1520,9 +1564,68 @@ script_return : {
             goto* kTable[in->plain];                                                                              \
         (sp++)->SetRealVariable(v);                                                                               \
         used += 16;                                                                                               \
-        pc += 2;                                                                                                  \
+        in += 2;                                                                                                  \
         DISPATCH();                                                                                               \
     }
+#define ARG_OP_K(LABEL, OPCODE)                                                                      \
+    LABEL : {                                                                                        \
+        const CValue& arg = arguments[in->a - kArgument0Id];                                         \
+        double v;                                                                                    \
+        if (arg.kind != CValue::kReal || !RealArithmetic(OPCODE, arg.val, in[1].k.d, v)) goto* kTable[in->plain]; \
+        game.indexError = false;                                                                     \
+        (sp++)->SetRealVariable(v);                                                                  \
+        used += 16;                                                                                  \
+        in += 2;                                                                                     \
+        DISPATCH();                                                                                  \
+    }
+    ARG_OP_K(op_arg_op_k_add, kOpAdd)
+    ARG_OP_K(op_arg_op_k_sub, kOpSub)
+    ARG_OP_K(op_arg_op_k_mul, kOpMul)
+    ARG_OP_K(op_arg_op_k_div, kOpDiv)
+    ARG_OP_K(op_arg_op_k_mod, kOpMod)
+
+// One operation on two plain reals, one of them at least a variable: the result is a
+// variable, as the generic rules make it.
+#define REAL_ITEM(S) ((S).type == eVM_Double || ((S).type == eVM_Variable && (S).kind == CValue::kReal && !(S).str))
+#define REAL_OP(LABEL, OPCODE)                                                                        \
+    LABEL : {                                                                                         \
+        VMSlot& r = sp[-1];                                                                           \
+        VMSlot& l = sp[-2];                                                                           \
+        double v;                                                                                     \
+        if (sp - f.base < 2 || (l.type | r.type) != eVM_Variable || !REAL_ITEM(l) || !REAL_ITEM(r) || \
+            !RealArithmetic(OPCODE, l.d, r.d, v))                                                     \
+            goto op_binary;                                                                           \
+        used += 16 - int64_t(VM_TypeWidth(l.type)) - VM_TypeWidth(r.type);                            \
+        l.SetRealVariable(v);                                                                         \
+        --sp;                                                                                         \
+        DISPATCH();                                                                                   \
+    }
+    REAL_OP(op_real_op_add, kOpAdd)
+    REAL_OP(op_real_op_sub, kOpSub)
+    REAL_OP(op_real_op_mul, kOpMul)
+    REAL_OP(op_real_op_div, kOpDiv)
+    REAL_OP(op_real_op_mod, kOpMod)
+#define REAL_CMP(LABEL, OPCODE)                                                                         \
+    LABEL : {                                                                                           \
+        VMSlot& r = sp[-1];                                                                             \
+        VMSlot& l = sp[-2];                                                                             \
+        if (sp - f.base < 2 || !REAL_ITEM(l) || !REAL_ITEM(r)) goto op_compare;                         \
+        used += 4 - int64_t(VM_TypeWidth(l.type)) - VM_TypeWidth(r.type);                               \
+        l.SetBool(CompareReals(OPCODE, l.d - r.d));                                                     \
+        --sp;                                                                                           \
+        DISPATCH();                                                                                     \
+    }
+    REAL_CMP(op_real_cmp_slt, kOpSlt)
+    REAL_CMP(op_real_cmp_sle, kOpSle)
+    REAL_CMP(op_real_cmp_seq, kOpSeq)
+    REAL_CMP(op_real_cmp_sne, kOpSne)
+    REAL_CMP(op_real_cmp_sge, kOpSge)
+    REAL_CMP(op_real_cmp_sgt, kOpSgt)
+#undef REAL_ITEM
+#undef REAL_OP
+#undef REAL_CMP
+#undef ARG_OP_K
+
     LOCAL_OP_K(op_local_op_k_add, kOpAdd)
     LOCAL_OP_K(op_local_op_k_sub, kOpSub)
     LOCAL_OP_K(op_local_op_k_mul, kOpMul)
@@ -1539,7 +1642,7 @@ script_return : {
             goto* kTable[in->plain];                                                                      \
         (sp++)->SetRealVariable(v);                                                                       \
         used += 16;                                                                                       \
-        pc += 2;                                                                                          \
+        in += 2;                                                                                          \
         DISPATCH();                                                                                       \
     }
     LOCAL_OP_LOCAL(op_local_op_local_add, kOpAdd)
@@ -1553,7 +1656,7 @@ script_return : {
             !RealArithmetic(OPCODE, sp[-1].d, in->k.d, v))                                               \
             goto* kTable[in->plain];                                                                     \
         sp[-1].d = v;                                                                                    \
-        pc += 1;                                                                                         \
+        in += 1;                                                                                         \
         DISPATCH();                                                                                      \
     }
     K_OP(op_k_op_add, kOpAdd)
@@ -1576,7 +1679,7 @@ script_return : {
         sp -= 2;                                                                                       \
         node->value.kind = CValue::kReal;                                                              \
         node->value.val = v;                                                                           \
-        pc += 1;                                                                                       \
+        in += 1;                                                                                       \
         DISPATCH();                                                                                    \
     }
     OP_POP_LOCAL(op_op_pop_local_add, kOpAdd)
@@ -1594,7 +1697,7 @@ script_return : {
         to->value.kind = CValue::kReal;                                           \
         to->value.val = v;                                                        \
         used += 16 + in[3].vdelta;                                                \
-        pc += 3;                                                                  \
+        in += 3;                                                                  \
         DISPATCH();                                                               \
     }
     LOCAL_OP_K_POP_LOCAL(op_local_op_k_pop_local_add, kOpAdd)
@@ -1614,7 +1717,7 @@ op_local_index_push : {
     Game().indexError = false;
     (sp++)->SetRealVariable(element->val);
     used += 16;
-    pc += 2;
+    in += 2;
     DISPATCH();
 }
 op_local_index_pop : {
@@ -1630,7 +1733,7 @@ op_local_index_pop : {
     element->val = v;
     --sp;
     used += 4 + in[2].vdelta;
-    pc += 2;
+    in += 2;
     DISPATCH();
 }
 
@@ -1665,6 +1768,7 @@ done:
     --g_runDepth;
     return !f.failed;
 #undef DISPATCH
+#undef SET_NEXT
 #undef SAVE
 #undef LOAD
 #undef RAISE

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "variable/variables.h"
 #include "vm/item.h"
 
 namespace {
@@ -157,6 +158,15 @@ bool IsArithmetic(const VMInst& in, bool divides) {
 bool IsCompare(const VMInst& in) {
     return (in.plain == hCompare || in.plain == hCmpDD) && in.opcode >= kOpSlt && in.opcode <= kOpSgt;
 }
+// argument0 .. argument15 read from self with no index.
+bool IsArgument(const VMInst& in) {
+    return in.plain == hPushSelf && in.a >= kArgument0Id && in.a < kArgument0Id + kArgumentSlotCount;
+}
+// An operation whose type byte names two items, each a double or a variable.
+bool DoublesAndVariables(const VMInst& in) {
+    const uint32_t t1 = in.typeByte & 0xF, t2 = in.typeByte >> 4;
+    return (t1 == eVM_Double || t1 == eVM_Variable) && (t2 == eVM_Double || t2 == eVM_Variable);
+}
 bool IsCondition(const VMInst& in) { return in.plain == hBt || in.plain == hBf; }
 // A real-to-int conversion that truncates a real in place.
 bool IsIndexConv(const VMInst& in) {
@@ -201,10 +211,19 @@ void Fuse(VMProgram& program) {
                 in.handler = uint8_t(hLocalOpLocal + VM_ArithmeticIndex(c.opcode));
             else if (IsIndexConv(b) && IsLocalElement(c, hPushVar)) in.handler = hLocalIndexPush;
             else if (IsIndexConv(b) && IsLocalElement(c, hPop)) in.handler = hLocalIndexPop;
+        } else if (IsArgument(in)) {
+            if (b.plain == hPushD && IsCompare(c) && IsCondition(d))
+                in.handler = uint8_t(hArgCmpKBranch + (c.opcode - kOpSlt));
+            else if (b.plain == hPushD && IsArithmetic(c, true))
+                in.handler = uint8_t(hArgOpK + VM_ArithmeticIndex(c.opcode));
         } else if (in.plain == hPushD && IsArithmetic(b, true)) {
             in.handler = uint8_t(hKOp + VM_ArithmeticIndex(b.opcode));
         } else if (IsArithmetic(in, false) && b.plain == hPopLocal) {
             in.handler = uint8_t(hOpPopLocal + VM_ArithmeticIndex(in.opcode));
+        } else if (in.handler == hBinary && IsArithmetic(in, true) && DoublesAndVariables(in)) {
+            in.handler = uint8_t(hRealOp + VM_ArithmeticIndex(in.opcode));
+        } else if (in.handler == hCompare && IsCompare(in) && DoublesAndVariables(in)) {
+            in.handler = uint8_t(hRealCmp + (in.opcode - kOpSlt));
         }
     }
 }

@@ -132,6 +132,31 @@ enum VMHandler : uint8_t {
     hLocalOpKPopLocalMul,
     hLocalIndexPush,  // push.v local; conv to int; push.v local array element
     hLocalIndexPop,   // push.v local; conv to int; pop.v local array element
+    hArgCmpKBranch,   // push.v argumentN; push.d; compare; bf/bt (a handler per comparison)
+    hArgCmpKBranchSle,
+    hArgCmpKBranchSeq,
+    hArgCmpKBranchSne,
+    hArgCmpKBranchSge,
+    hArgCmpKBranchSgt,
+    hArgOpK,  // push.v argumentN; push.d; add/sub/mul/div/mod
+    hArgOpKSub,
+    hArgOpKMul,
+    hArgOpKDiv,
+    hArgOpKMod,
+    // Not sequences: one instruction whose type byte names only doubles and variables,
+    // with a handler per operation (the generic handler stays its plain one). Each takes
+    // its shortcut when both items are plain reals and at least one is a variable.
+    hRealOp,  // add/sub/mul/div/mod
+    hRealOpSub,
+    hRealOpMul,
+    hRealOpDiv,
+    hRealOpMod,
+    hRealCmp,  // a comparison, in opcode order from slt to sgt
+    hRealCmpSle,
+    hRealCmpSeq,
+    hRealCmpSne,
+    hRealCmpSge,
+    hRealCmpSgt,
     hCount
 };
 
@@ -145,6 +170,9 @@ constexpr int VM_ArithmeticIndex(uint8_t opcode) {
     default: return 0;
     }
 }
+
+// argument0 .. argument15 have consecutive built-in ids from here.
+constexpr int32_t kArgument0Id = 2;
 
 // A branch's growth bound when its target lies ahead: no check is needed there.
 constexpr int32_t kNoGrowthCheck = -(1 << 30);
