@@ -101,6 +101,24 @@ void* MemoryManager::Reallocate(void* ptr, size_t newSize, const char* file, int
     return fresh;
 }
 
+void* MemoryManager::Resize(void* ptr, size_t newSize) {
+    if (ptr == nullptr || newSize == 0 || newSize > kMaxBlockSize || !HasMarkers(ptr)) return nullptr;
+    BlockHeader* header = HeaderOf(ptr);
+    const uint32_t oldWord = header->size;
+    // Wiped first, as Release does: where the block moves, the place it leaves must not
+    // pass for a live block.
+    header->marker1 = 0;
+    header->marker2 = 0;
+    auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + newSize));
+    BlockHeader* live = moved != nullptr ? moved : header;
+    live->marker1 = kMarker1;
+    live->marker2 = kMarker2;
+    if (moved == nullptr) return nullptr;
+    moved->size = (oldWord & 0x80000000u) | static_cast<uint32_t>(newSize);
+    g_total.fetch_add(static_cast<uint32_t>(newSize) - (oldWord & 0x7FFFFFFFu), std::memory_order_relaxed);
+    return moved + 1;
+}
+
 bool MemoryManager::ReallocateInPlace(void** pptr, size_t newSize, const char* file, int line) {
     if (pptr == nullptr) return false;
     void* p = Reallocate(*pptr, newSize, file, line);

@@ -45,6 +45,14 @@ public:
     // reported on stderr and the process aborts.
     static void* Reallocate(void* ptr, size_t newSize, const char* file, int line);
 
+    // Resizes one of our blocks through the C heap, which may keep it where it is (a
+    // text growing at the end of the heap then costs no copy). Bytes up to the smaller
+    // size are kept; the rest are not cleared. The totals move by the difference, so
+    // they end as a fresh block and a release would leave them. Null, with the block
+    // untouched, for null, a pointer without our markers, a size of 0 or above
+    // kMaxBlockSize, or no memory.
+    static void* Resize(void* ptr, size_t newSize);
+
     // Reallocate and store the result back. Gives false (and leaves *pptr as it
     // was) when pptr is null or the new block cannot be had; true otherwise,
     // including newSize 0, which stores null.

@@ -34,6 +34,16 @@ char* Text_Duplicate(const char* text) {
 
 void Text_Free(char* text) { MemoryManager_Free(text); }
 
+bool Text_Append(char*& text, const char* tail) {
+    const size_t length = std::strlen(text), more = std::strlen(tail);
+    if (length + more >= MemoryManager::kMaxBlockSize) return false;
+    char* grown = static_cast<char*>(MemoryManager::Resize(text, length + more + 1));
+    if (grown == nullptr) return false;
+    std::memcpy(grown + length, tail, more + 1);
+    text = grown;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // CValue
 

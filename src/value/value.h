@@ -54,6 +54,10 @@ char* Text_Alloc(size_t length);  // length + 1 bytes, terminated
 char* Text_Duplicate(std::string_view text);
 char* Text_Duplicate(const char* text);  // null stays null
 void Text_Free(char* text);
+// Appends `tail` to a text of Text_Alloc's, growing its block where the heap allows
+// (the text may move). False, with the text unchanged, when the result would be too
+// long for one block or no memory is left.
+bool Text_Append(char*& text, const char* tail);
 
 // Text forms of a real.
 std::string Real_ToMachineText(double v);  // "%g" with an exponent of at least three digits

@@ -753,6 +753,8 @@ bool Run(const RunEntry& entry, CInstance* self, CInstance* other, CValue* resul
         &&op_local_op_k_pop_local_mul,
         &&op_local_index_push,
         &&op_local_index_pop,
+        &&op_local_append_k,
+        &&op_local_append_local,
         &&op_arg_cmp_k_branch_slt,
         &&op_arg_cmp_k_branch_sle,
         &&op_arg_cmp_k_branch_seq,
@@ -1538,12 +1540,12 @@ script_return : {
     LOCAL_CMP_LOCAL_BRANCH(op_local_cmp_local_branch_sge, kOpSge)
     LOCAL_CMP_LOCAL_BRANCH(op_local_cmp_local_branch_sgt, kOpSgt)
 // argumentN holding a real, as the push would read it (clearing the index error flag).
-#define ARG_CMP_K_BRANCH(LABEL, OPCODE)                                     \
-    LABEL : {                                                               \
-        const CValue& arg = arguments[in->a - kArgument0Id];                \
-        if (arg.kind != CValue::kReal) goto* kTable[in->plain];             \
-        game.indexError = false;                                            \
-        FUSED_BRANCH(CompareReals(OPCODE, arg.val - in[1].k.d));            \
+#define ARG_CMP_K_BRANCH(LABEL, OPCODE)                          \
+    LABEL : {                                                    \
+        const CValue& arg = arguments[in->a - kArgument0Id];     \
+        if (arg.kind != CValue::kReal) goto* kTable[in->plain];  \
+        game.indexError = false;                                 \
+        FUSED_BRANCH(CompareReals(OPCODE, arg.val - in[1].k.d)); \
     }
     ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_slt, kOpSlt)
     ARG_CMP_K_BRANCH(op_arg_cmp_k_branch_sle, kOpSle)
@@ -1567,16 +1569,16 @@ script_return : {
         in += 2;                                                                                                  \
         DISPATCH();                                                                                               \
     }
-#define ARG_OP_K(LABEL, OPCODE)                                                                      \
-    LABEL : {                                                                                        \
-        const CValue& arg = arguments[in->a - kArgument0Id];                                         \
-        double v;                                                                                    \
+#define ARG_OP_K(LABEL, OPCODE)                                                                                   \
+    LABEL : {                                                                                                     \
+        const CValue& arg = arguments[in->a - kArgument0Id];                                                      \
+        double v;                                                                                                 \
         if (arg.kind != CValue::kReal || !RealArithmetic(OPCODE, arg.val, in[1].k.d, v)) goto* kTable[in->plain]; \
-        game.indexError = false;                                                                     \
-        (sp++)->SetRealVariable(v);                                                                  \
-        used += 16;                                                                                  \
-        in += 2;                                                                                     \
-        DISPATCH();                                                                                  \
+        game.indexError = false;                                                                                  \
+        (sp++)->SetRealVariable(v);                                                                               \
+        used += 16;                                                                                               \
+        in += 2;                                                                                                  \
+        DISPATCH();                                                                                               \
     }
     ARG_OP_K(op_arg_op_k_add, kOpAdd)
     ARG_OP_K(op_arg_op_k_sub, kOpSub)
@@ -1605,15 +1607,15 @@ script_return : {
     REAL_OP(op_real_op_mul, kOpMul)
     REAL_OP(op_real_op_div, kOpDiv)
     REAL_OP(op_real_op_mod, kOpMod)
-#define REAL_CMP(LABEL, OPCODE)                                                                         \
-    LABEL : {                                                                                           \
-        VMSlot& r = sp[-1];                                                                             \
-        VMSlot& l = sp[-2];                                                                             \
-        if (sp - f.base < 2 || !REAL_ITEM(l) || !REAL_ITEM(r)) goto op_compare;                         \
-        used += 4 - int64_t(VM_TypeWidth(l.type)) - VM_TypeWidth(r.type);                               \
-        l.SetBool(CompareReals(OPCODE, l.d - r.d));                                                     \
-        --sp;                                                                                           \
-        DISPATCH();                                                                                     \
+#define REAL_CMP(LABEL, OPCODE)                                                 \
+    LABEL : {                                                                   \
+        VMSlot& r = sp[-1];                                                     \
+        VMSlot& l = sp[-2];                                                     \
+        if (sp - f.base < 2 || !REAL_ITEM(l) || !REAL_ITEM(r)) goto op_compare; \
+        used += 4 - int64_t(VM_TypeWidth(l.type)) - VM_TypeWidth(r.type);       \
+        l.SetBool(CompareReals(OPCODE, l.d - r.d));                             \
+        --sp;                                                                   \
+        DISPATCH();                                                             \
     }
     REAL_CMP(op_real_cmp_slt, kOpSlt)
     REAL_CMP(op_real_cmp_sle, kOpSle)
@@ -1734,6 +1736,34 @@ op_local_index_pop : {
     --sp;
     used += 4 + in[2].vdelta;
     in += 2;
+    DISPATCH();
+}
+
+// A text store clears the index error flag, as the store instruction's does.
+op_local_append_k : {
+    CVariable* node = LocalNode(nodes, f.locals, *in);
+    if (!node || node->value.kind != CValue::kString || !node->value.str || !in[1].k.s ||
+        !Text_Append(node->value.str, in[1].k.s))
+        goto* kTable[in->plain];
+    game.indexError = false;
+    used += 16 + in[3].vdelta;
+    in += 3;
+    DISPATCH();
+}
+op_local_append_local : {
+    CVariable* node = LocalNode(nodes, f.locals, *in);
+    const CVariable* tail = LocalNode(nodes, f.locals, in[1]);
+    if (!node || !tail) goto* kTable[in->plain];
+    if (node->value.kind == CValue::kReal && tail->value.kind == CValue::kReal && !node->value.str) {
+        node->value.val = node->value.val + tail->value.val;  // reals store as the fast store does
+    } else if (node->value.kind == CValue::kString && tail->value.kind == CValue::kString && node->value.str &&
+               tail->value.str && Text_Append(node->value.str, tail->value.str)) {
+        game.indexError = false;
+    } else {
+        goto* kTable[in->plain];
+    }
+    used += 16 + in[3].vdelta;
+    in += 3;
     DISPATCH();
 }
 

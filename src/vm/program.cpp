@@ -199,7 +199,10 @@ void Fuse(VMProgram& program) {
         VMInst& in = insts[i];
         const VMInst &b = at(i + 1), &c = at(i + 2), &d = at(i + 3);
         if (in.plain == hPushLocal) {
-            if (b.plain == hPushD && IsCompare(c) && IsCondition(d))
+            const bool addsBack = c.plain == hBinary && c.opcode == kOpAdd && d.plain == hPopLocal && d.a == in.a;
+            if (addsBack && b.plain == hPushS) in.handler = hLocalAppendK;
+            else if (addsBack && b.plain == hPushLocal && b.a != in.a) in.handler = hLocalAppendLocal;
+            else if (b.plain == hPushD && IsCompare(c) && IsCondition(d))
                 in.handler = uint8_t(hLocalCmpKBranch + (c.opcode - kOpSlt));
             else if (b.plain == hPushLocal && IsCompare(c) && IsCondition(d))
                 in.handler = uint8_t(hLocalCmpLocalBranch + (c.opcode - kOpSlt));

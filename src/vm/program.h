@@ -132,7 +132,11 @@ enum VMHandler : uint8_t {
     hLocalOpKPopLocalMul,
     hLocalIndexPush,  // push.v local; conv to int; push.v local array element
     hLocalIndexPop,   // push.v local; conv to int; pop.v local array element
-    hArgCmpKBranch,   // push.v argumentN; push.d; compare; bf/bt (a handler per comparison)
+    // X += constant text, X += Y: push.v local X; push.s / push.v local Y; add; pop.v
+    // local X. Texts grow X's own text in place; two reals add (the local one only).
+    hLocalAppendK,
+    hLocalAppendLocal,
+    hArgCmpKBranch,  // push.v argumentN; push.d; compare; bf/bt (a handler per comparison)
     hArgCmpKBranchSle,
     hArgCmpKBranchSeq,
     hArgCmpKBranchSne,
