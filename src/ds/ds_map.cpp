@@ -79,34 +79,40 @@ void CDS_Map::Clear() {
 
 void CDS_Map::Append(uint32_t hash, const DSValue& key, const DSValue& value) {
     if (buckets_.empty()) buckets_.resize(kBuckets);
-    buckets_[hash & (kBuckets - 1)].push_back(Node{hash, key, value});
+    Chain& chain = buckets_[hash & (kBuckets - 1)];
+    chain.nodes.push_back(Node{key, value});
+    chain.hashes.push_back(hash);
     ++count_;
 }
 
-bool CDS_Map::Locate(const DSValue& key, uint32_t& bucket, size_t& index) const {
+bool CDS_Map::Locate(const DSValue& key, uint32_t& bucket, size_t& index, uint32_t& hash) const {
+    hash = DS_KeyHash(key);
     if (buckets_.empty()) return false;
-    const uint32_t hash = DS_KeyHash(key);
     bucket = hash & (kBuckets - 1);
     const Chain& chain = buckets_[bucket];
-    for (index = 0; index < chain.size(); ++index)
-        if (chain[index].hash == hash && DS_SameKey(chain[index].key, key)) return true;
+    const uint32_t* hashes = chain.hashes.data();
+    const size_t n = chain.hashes.size();
+    for (index = 0; index < n; ++index)
+        if (hashes[index] == hash && DS_SameKey(chain.nodes[index].key, key)) return true;
     return false;
 }
 
 bool CDS_Map::Add(const DSValue& key, const DSValue& value) {
-    if (Exists(key)) return false;
-    Append(DS_KeyHash(key), key, value);
+    uint32_t bucket, hash;
+    size_t index;
+    if (Locate(key, bucket, index, hash)) return false;
+    Append(hash, key, value);
     return true;
 }
 
 bool CDS_Map::Replace(const DSValue& key, const DSValue& value) {
-    uint32_t bucket;
+    uint32_t bucket, hash;
     size_t index;
-    if (Locate(key, bucket, index)) {
-        buckets_[bucket][index].value = value;
+    if (Locate(key, bucket, index, hash)) {
+        buckets_[bucket].nodes[index].value = value;
         return true;
     }
-    Append(DS_KeyHash(key), key, value);
+    Append(hash, key, value);
     return false;
 }
 
@@ -115,7 +121,8 @@ bool CDS_Map::Delete(const DSValue& key) {
     size_t index;
     if (!Locate(key, bucket, index)) return false;
     Chain& chain = buckets_[bucket];
-    chain.erase(chain.begin() + static_cast<ptrdiff_t>(index));
+    chain.nodes.erase(chain.nodes.begin() + static_cast<ptrdiff_t>(index));
+    chain.hashes.erase(chain.hashes.begin() + static_cast<ptrdiff_t>(index));
     --count_;
     return true;
 }
@@ -123,18 +130,18 @@ bool CDS_Map::Delete(const DSValue& key) {
 const DSValue* CDS_Map::Find(const DSValue& key) const {
     uint32_t bucket;
     size_t index;
-    return Locate(key, bucket, index) ? &buckets_[bucket][index].value : nullptr;
+    return Locate(key, bucket, index) ? &buckets_[bucket].nodes[index].value : nullptr;
 }
 
 const DSValue* CDS_Map::First() const {
     for (const Chain& chain : buckets_)
-        if (!chain.empty()) return &chain.front().key;
+        if (!chain.empty()) return &chain.nodes.front().key;
     return nullptr;
 }
 
 const DSValue* CDS_Map::Last() const {
     for (size_t b = buckets_.size(); b-- > 0;)
-        if (!buckets_[b].empty()) return &buckets_[b].back().key;
+        if (!buckets_[b].empty()) return &buckets_[b].nodes.back().key;
     return nullptr;
 }
 
@@ -142,9 +149,9 @@ const DSValue* CDS_Map::Next(const DSValue& key) const {
     uint32_t bucket;
     size_t index;
     if (!Locate(key, bucket, index)) return nullptr;
-    if (index + 1 < buckets_[bucket].size()) return &buckets_[bucket][index + 1].key;
+    if (index + 1 < buckets_[bucket].size()) return &buckets_[bucket].nodes[index + 1].key;
     for (size_t b = bucket + 1; b < buckets_.size(); ++b)
-        if (!buckets_[b].empty()) return &buckets_[b].front().key;
+        if (!buckets_[b].empty()) return &buckets_[b].nodes.front().key;
     return nullptr;
 }
 
@@ -152,16 +159,16 @@ const DSValue* CDS_Map::Previous(const DSValue& key) const {
     uint32_t bucket;
     size_t index;
     if (!Locate(key, bucket, index)) return nullptr;
-    if (index > 0) return &buckets_[bucket][index - 1].key;
+    if (index > 0) return &buckets_[bucket].nodes[index - 1].key;
     for (size_t b = bucket; b-- > 0;)
-        if (!buckets_[b].empty()) return &buckets_[b].back().key;
+        if (!buckets_[b].empty()) return &buckets_[b].nodes.back().key;
     return nullptr;
 }
 
 std::string CDS_Map::Write() const {
     std::string out;
     for (const Chain& chain : buckets_) {
-        for (const Node& node : chain) {
+        for (const Node& node : chain.nodes) {
             if (!out.empty()) out.push_back(',');
             out.push_back(static_cast<char>('0' + (node.value.IsString() ? 2 : 0) + (node.key.IsString() ? 1 : 0)));
             out.push_back(':');

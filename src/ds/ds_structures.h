@@ -157,7 +157,7 @@ public:
     template <typename F>
     void ForEach(F&& f) const {
         for (const Chain& chain : buckets_)
-            for (const Node& node : chain) f(node.key, node.value);
+            for (const Node& node : chain.nodes) f(node.key, node.value);
     }
     // Replaces the content with the entries of the text ("" gives an empty map).
     // Each entry is appended under its hash, so a key given twice is held twice,
@@ -166,15 +166,26 @@ public:
 
 private:
     struct Node {
-        uint32_t hash;
         DSValue key;
         DSValue value;
     };
-    using Chain = std::vector<Node, MemoryAllocator<Node>>;
+    // A bucket's nodes in insertion order, with their keys' hashes apart: a lookup
+    // scans four bytes a node and looks at a key only where its hash matches.
+    struct Chain {
+        std::vector<uint32_t, MemoryAllocator<uint32_t>> hashes;
+        std::vector<Node, MemoryAllocator<Node>> nodes;
+        bool empty() const { return nodes.empty(); }
+        size_t size() const { return nodes.size(); }
+    };
 
     void Append(uint32_t hash, const DSValue& key, const DSValue& value);
-    // Bucket and position of the first node holding this key, or false.
-    bool Locate(const DSValue& key, uint32_t& bucket, size_t& index) const;
+    // Bucket and position of the first node holding this key, or false; `hash` is the
+    // key's either way.
+    bool Locate(const DSValue& key, uint32_t& bucket, size_t& index, uint32_t& hash) const;
+    bool Locate(const DSValue& key, uint32_t& bucket, size_t& index) const {
+        uint32_t hash;
+        return Locate(key, bucket, index, hash);
+    }
 
     // Empty until the first insertion, then kBuckets chains.
     std::vector<Chain, MemoryAllocator<Chain>> buckets_;
