@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +21,57 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize, "the header is four 32-bit words");
 
-// Atomic only so a helper thread that allocates cannot tear a total; the
-// engine itself is single-threaded and nothing orders on these. The three
-// totals always move together, so one counter stands for all of them: two
-// atomic updates per block instead of four.
-std::atomic<uint32_t> g_total;
-std::atomic<uint32_t> g_blocks;
+// The totals are kept per thread: each thread adds to counters only it writes, with
+// plain loads and stores (atomic only so a reader cannot see a torn word), so the hot
+// path has no read-modify-write shared between threads. A reader sums them all. A
+// thread keeps its counters after it ends (what it allocated may still be released
+// by another thread, whose own counters then go below zero: the sum stays right).
+// Threads beyond the fixed slots share slot 0, updated with atomic additions. The
+// three totals always move together, so one counter stands for all of them.
+struct alignas(64) ThreadCounters {
+    std::atomic<uint32_t> total{0};
+    std::atomic<uint32_t> blocks{0};
+};
+constexpr int kThreadSlots = 64;
+ThreadCounters g_slots[kThreadSlots];
+std::atomic<int> g_slotsTaken{1};  // slot 0 is the shared one
+thread_local ThreadCounters* t_slot = nullptr;
 
-void CountIn(uint32_t size) {
-    g_total.fetch_add(size, std::memory_order_relaxed);
-    g_blocks.fetch_add(1, std::memory_order_relaxed);
+__attribute__((noinline)) ThreadCounters* TakeSlot() {
+    const int k = g_slotsTaken.fetch_add(1, std::memory_order_relaxed);
+    t_slot = k < kThreadSlots ? &g_slots[k] : &g_slots[0];
+    return t_slot;
 }
 
-void CountOut(uint32_t size) {
-    g_total.fetch_sub(size, std::memory_order_relaxed);
-    g_blocks.fetch_sub(1, std::memory_order_relaxed);
+void Count(uint32_t bytes, uint32_t blocks) {
+    ThreadCounters* c = t_slot;
+    if (c == nullptr) [[unlikely]]
+        c = TakeSlot();
+    if (c == &g_slots[0]) [[unlikely]] {
+        c->total.fetch_add(bytes, std::memory_order_relaxed);
+        c->blocks.fetch_add(blocks, std::memory_order_relaxed);
+        return;
+    }
+    c->total.store(c->total.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+}
+
+// Unsigned wrap-around makes a release a subtraction.
+void CountIn(uint32_t size) { Count(size, 1); }
+void CountOut(uint32_t size) { Count(0u - size, 0u - 1u); }
+
+uint32_t SumTotal() {
+    const int n = std::min(g_slotsTaken.load(std::memory_order_relaxed), kThreadSlots);
+    uint32_t sum = 0;
+    for (int k = 0; k < n; ++k) sum += g_slots[k].total.load(std::memory_order_relaxed);
+    return sum;
+}
+
+uint32_t SumBlocks() {
+    const int n = std::min(g_slotsTaken.load(std::memory_order_relaxed), kThreadSlots);
+    uint32_t sum = 0;
+    for (int k = 0; k < n; ++k) sum += g_slots[k].blocks.load(std::memory_order_relaxed);
+    return sum;
 }
 
 BlockHeader* HeaderOf(const void* ptr) {
@@ -115,7 +152,7 @@ void* MemoryManager::Resize(void* ptr, size_t newSize) {
     live->marker2 = kMarker2;
     if (moved == nullptr) return nullptr;
     moved->size = (oldWord & 0x80000000u) | static_cast<uint32_t>(newSize);
-    g_total.fetch_add(static_cast<uint32_t>(newSize) - (oldWord & 0x7FFFFFFFu), std::memory_order_relaxed);
+    Count(static_cast<uint32_t>(newSize) - (oldWord & 0x7FFFFFFFu), 0);
     return moved + 1;
 }
 
@@ -134,18 +171,18 @@ size_t MemoryManager::SizeOf(const void* ptr) {
 
 MemoryCounters MemoryManager::Counters() {
     MemoryCounters c{};
-    const uint32_t total = g_total.load(std::memory_order_relaxed);
+    const uint32_t total = SumTotal();
     for (uint32_t& t : c.totals) t = total;
-    c.blocks = g_blocks.load(std::memory_order_relaxed);
+    c.blocks = SumBlocks();
     return c;
 }
 
 uint32_t MemoryManager::Total(int which) {
     if (which < 0 || which >= 3) return 0;
-    return g_total.load(std::memory_order_relaxed);
+    return SumTotal();
 }
 
-uint32_t MemoryManager::BlockCount() { return g_blocks.load(std::memory_order_relaxed); }
+uint32_t MemoryManager::BlockCount() { return SumBlocks(); }
 
 uint32_t MemoryManager::TotalUsed() { return Total(0); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/containers.h"
@@ -122,6 +123,66 @@ TEST(MemoryManagerTest, ReallocateInPlaceStoresBackOnlyOnSuccess) {
     ASSERT_TRUE(MemoryManager::ReallocateInPlace(&v, 0, __FILE__, __LINE__));
     EXPECT_EQ(v, nullptr);
     EXPECT_EQ(MemoryManager::Counters(), before);
+}
+
+TEST(MemoryManagerTest, ResizeKeepsBytesAndMovesTheTotalsByTheDifference) {
+    const MemoryCounters before = MemoryManager::Counters();
+    auto* p = static_cast<char*>(MemoryManager_AllocNoClear(6));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "grow!", 6);
+    char* q = p;
+    for (size_t size = 6; size < 5000; size *= 2) {  // through sizes the heap may keep in place or move
+        q = static_cast<char*>(MemoryManager::Resize(q, size * 2));
+        ASSERT_NE(q, nullptr);
+        EXPECT_STREQ(q, "grow!");
+        EXPECT_EQ(MemoryManager::SizeOf(q), size * 2);
+        const MemoryCounters during = MemoryManager::Counters();
+        EXPECT_EQ(during.totals[0] - before.totals[0], size * 2);
+        EXPECT_EQ(during.blocks - before.blocks, 1u);
+    }
+    q = static_cast<char*>(MemoryManager::Resize(q, 3));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(std::memcmp(q, "gro", 3), 0);
+    // Refused, the block untouched: no size, too big; and a pointer that is not ours.
+    EXPECT_EQ(MemoryManager::Resize(q, 0), nullptr);
+    EXPECT_EQ(MemoryManager::Resize(q, MemoryManager::kMaxBlockSize + 1), nullptr);
+    EXPECT_EQ(MemoryManager::SizeOf(q), 3u);
+    EXPECT_EQ(MemoryManager::Resize(nullptr, 8), nullptr);
+    void* foreign = std::malloc(16);
+    EXPECT_EQ(MemoryManager::Resize(foreign, 32), nullptr);
+    std::free(foreign);
+    MemoryManager::Release(q);
+    EXPECT_EQ(MemoryManager::Counters(), before);
+}
+
+// Each thread counts into its own counters, and more threads than those share one:
+// blocks made on one thread and released on another still leave the totals as they
+// were.
+TEST(MemoryManagerTest, TotalsStayRightAcrossThreads) {
+    const MemoryCounters before = MemoryManager::Counters();
+    constexpr int kThreads = 80;
+    constexpr int kBlocks = 50;
+    std::vector<std::vector<void*>> made(kThreads);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&made, t] {
+                for (int k = 0; k < kBlocks; ++k) made[size_t(t)].push_back(MemoryManager_Alloc(size_t(t + k + 1)));
+            });
+        for (std::thread& th : threads) th.join();
+        uint32_t bytes = 0;
+        for (int t = 0; t < kThreads; ++t)
+            for (int k = 0; k < kBlocks; ++k) bytes += uint32_t(t + k + 1);
+        const MemoryCounters during = MemoryManager::Counters();
+        EXPECT_EQ(during.totals[0] - before.totals[0], bytes);
+        EXPECT_EQ(during.blocks - before.blocks, uint32_t(kThreads * kBlocks));
+        // Released here, on the main thread; the second round's threads reuse nothing.
+        for (auto& blocks : made) {
+            for (void* b : blocks) MemoryManager::Release(b);
+            blocks.clear();
+        }
+        EXPECT_EQ(MemoryManager::Counters(), before);
+    }
 }
 
 TEST(MemoryManagerDeathTest, ReallocateOfForeignPointerAborts) {
