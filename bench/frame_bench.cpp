@@ -45,25 +45,7 @@ const char* kStep = R"(
 )";
 
 // The same work for every mover, from one controller.
-const char* kWithStep = R"(
-    push.i 0
-    pushenv end
-body:
-    push.v self.x
-    push.v self.hspeed
-    add.v.v
-    pop.v.v self.x
-    push.v self.count
-    push.d 1
-    add.d.v
-    pop.v.v self.count
-    push.v self.x
-    push.v self.count
-    add.v.v
-    pop.v.v self.total
-end:
-    popenv body
-)";
+std::string WithStep() { return std::string("push.i 0\npushenv end\nbody:\n") + kStep + "end:\npopenv body\n"; }
 
 }  // namespace
 
@@ -79,7 +61,7 @@ int main(int argc, char** argv) {
     desc.general.roomOrder = {0};
     desc.options.words[WOptions::UnsetVariablesAreZero] = 1;
     std::string error;
-    if (!Asm_Assemble(desc, "obj_step", with ? kWithStep : kStep, error)) {
+    if (!Asm_Assemble(desc, "obj_step", with ? WithStep() : kStep, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -124,7 +106,8 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double v : times) sum += v;
     std::printf("%d instances%s, %d frames: mean %.1f us, median %.1f us, best %.1f us, worst %.1f us per frame\n",
-                instances, with ? " (one with block)" : "", frames, sum / double(frames), t.Median(), times.front(), times.back());
+                instances, with ? " (one with block)" : "", frames, sum / double(frames), t.Median(), times.front(),
+                times.back());
     std::printf("%.1f ns per instance per frame (median)\n", 1000.0 * t.Median() / double(instances));
     return Bench_EndGame();
 }
