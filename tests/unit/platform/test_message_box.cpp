@@ -10,11 +10,11 @@
 
 TEST(MessageBoxRequest, RoundTripsAnyText) {
     const MessageBoxRequest cases[] = {
-        {MessageBoxKind::Error, kMessageBoxOk, "Zorvex", "FATAL ERROR in\naction number 1\n"},
-        {MessageBoxKind::ErrorQuestion, kMessageBoxNo, "", "Abort the game?"},
-        {MessageBoxKind::YesNoQuestion, kMessageBoxYes, "12 34\n", "5 6 7\n8"},
-        {MessageBoxKind::Information, kMessageBoxOk, "caf\xC3\xA9", std::string("a\0b", 3)},
-        {MessageBoxKind::Warning, kMessageBoxOk, "", ""},
+        {MessageBoxKind::Error, kMessageBoxOk, "Zorvex", "FATAL ERROR in\naction number 1\n", {}, {}},
+        {MessageBoxKind::ErrorQuestion, kMessageBoxNo, "", "Abort the game?", {}, {}},
+        {MessageBoxKind::YesNoQuestion, kMessageBoxYes, "12 34\n", "5 6 7\n8", {}, {}},
+        {MessageBoxKind::Information, kMessageBoxOk, "caf\xC3\xA9", std::string("a\0b", 3), {}, {}},
+        {MessageBoxKind::Warning, kMessageBoxOk, "", "", {}, {}},
         {MessageBoxKind::Choice, 0, "Pick", "Which?", {"One", "", "3 4\n5"}, {0x0000FF, -1, 0x00FF00}},
         {MessageBoxKind::Choice, 2, "", "", {std::string("a\0b", 3)}, {}},
     };
@@ -33,7 +33,7 @@ TEST(MessageBoxRequest, RoundTripsAnyText) {
 }
 
 TEST(MessageBoxRequest, RefusesWhatIsNotAWholeRequest) {
-    const std::string whole = MessageBox_EncodeRequest({MessageBoxKind::Error, kMessageBoxOk, "cap", "text"});
+    const std::string whole = MessageBox_EncodeRequest({MessageBoxKind::Error, kMessageBoxOk, "cap", "text", {}, {}});
     const std::string cases[] = {
         "",
         whole.substr(0, whole.size() - 1),  // cut short
