@@ -71,6 +71,32 @@ end:
     push.v self.sum
 )";
 
+// Recursive script calls, as the compiler makes `fib` (bench/vm/fib): the script, and
+// the unit that calls it with global.depth.
+const char* kFibScript = R"(
+    push.v self.argument0
+    push.d 2
+    slt.d.v
+    bf more
+    push.v self.argument0
+    ret.v
+more:
+    push.v self.argument0
+    push.d 1
+    sub.d.v
+    call.i scr_fib 1
+    push.v self.argument0
+    push.d 2
+    sub.d.v
+    call.i scr_fib 1
+    add.v.v
+    ret.v
+)";
+const char* kFibCall = R"(
+    push.v global.depth
+    call.i scr_fib 1
+)";
+
 }  // namespace
 
 #include "object/instance.h"
@@ -91,6 +117,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+    const int fibUnit = int(desc.code.size());
+    if (!Asm_Assemble(desc, "fib", kFibCall, error) || !Asm_Assemble(desc, "scr_fib", kFibScript, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    WScript fib;
+    fib.name = "scr_fib";
+    fib.code = WCodeRef::Index(fibUnit + 1);
+    desc.scripts.push_back(fib);
     CGameData& data = Game().data;
     CGameResources& res = *Game().resources;
     data = CGameData(DataFile_Write(desc, &error));
@@ -110,5 +145,21 @@ int main(int argc, char** argv) {
         std::printf("%-22s result %.0f  %.3f s  %.2f ns/instruction\n", benches[i].name, result.val, seconds,
                     seconds * 1e9 / instructions);
     }
+    // fib(depth) makes 2 fib(depth + 1) - 1 calls.
+    const int depth = 30;
+    Variable_GlobalSet(Variable_Find("depth"), 0, CValue(double(depth)));
+    double a = 0, b = 1;
+    for (int k = 0; k < depth + 1; ++k) {
+        const double next = a + b;
+        a = b;
+        b = next;
+    }
+    const double calls = 2 * a - 1;
+    CValue result;
+    auto start = std::chrono::steady_clock::now();
+    VM_RunIndex(fibUnit, &self, nullptr, &result);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-22s result %.0f  %.3f s  %.2f ns/call\n", "fib(30), script calls", result.val, seconds,
+                seconds * 1e9 / calls);
     return 0;
 }
